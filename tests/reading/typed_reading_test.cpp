@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "tests/common/der_builder.h"
+#include "velmora/reading/crossing.h"
+#include "velmora/reading/reading.h"
+#include "velmora/reading/writing.h"
+
+namespace velmora::test {
+namespace {
+
+std::string charactersOf(Bytes bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+std::string certificateNamed(const std::string& name) {
+  der::Certificate fields;
+  fields.subject = der::sequence(der::set(der::attribute("2.5.4.3", der::utf8(name))));
+  return fields.der();
+}
+
+// The outermost length made indefinite: BER of the same value.
+std::string indefinite(const std::string& der) {
+  const auto first = static_cast<unsigned char>(der[1]);
+  const size_t header = first < 0x80 ? 2 : 2 + (first & 0x7FU);
+  return der.substr(0, 1) + '\x80' + der.substr(header) + std::string(2, '\0');
+}
+
+TEST(Reading, GivesWhatIsThereInItsOrder) {
+  const std::string a = certificateNamed("a");
+  const std::string b = certificateNamed("b");
+  const std::string key = der::sequence(der::integer(std::string(1, '\0')),
+                                        der::sequence(der::oid("1.2")), der::octets("k"));
+  const Reading reading = readCertificates(a + indefinite(b) + key + b);
+  ASSERT_EQ(reading.certificates.size(), 3U);
+  EXPECT_EQ(charactersOf(reading.certificates[0].der()), a);
+  EXPECT_EQ(charactersOf(reading.certificates[1].der()), b);
+  ASSERT_EQ(reading.originals.size(), 1U);
+  EXPECT_EQ(charactersOf(reading.originalOf(0)), a);
+  EXPECT_EQ(charactersOf(reading.originalOf(1)), indefinite(b));
+  EXPECT_EQ(charactersOf(reading.originalOf(2)), b);
+  ASSERT_EQ(reading.failures.size(), 1U);
+  EXPECT_EQ(reading.failures[0].index, 2U);
+  EXPECT_EQ(reading.failures[0].error.code, ErrorCode::notACertificate);
+  EXPECT_EQ(reading.failures[0].error.found, Found::privateKey);
+  EXPECT_FALSE(reading.complete());
+}
+
+TEST(Reading, TellsWhyThereIsNothing) {
+  const struct {
+    std::string input;
+    ErrorCode code;
+    Found found;
+  } kCases[] = {
+      {"", ErrorCode::notAsn1, Found::notAsn1},
+      {"no certificate", ErrorCode::notAsn1, Found::notAsn1},
+      {certificateNamed("a").substr(0, 40), ErrorCode::notAsn1, Found::notAsn1},
+      {"-----BEGIN RSA PRIVATE KEY-----\n?\n-----END RSA PRIVATE KEY-----\n", ErrorCode::notAsn1,
+       Found::notAsn1},
+      {"-----BEGIN X-----\nMAA=\n-----END X-----\n", ErrorCode::notACertificate, Found::otherAsn1},
+  };
+  for (const auto& row : kCases) {
+    SCOPED_TRACE(row.input);
+    const Reading reading = readCertificates(row.input);
+    ASSERT_EQ(reading.failures.size(), 1U);
+    EXPECT_EQ(reading.failures[0].error.code, row.code);
+    EXPECT_EQ(reading.failures[0].error.found, row.found);
+    EXPECT_NE(reading.failures[0].reason, "");
+  }
+  const Reading missing = readCertificateFile("/no such file");
+  ASSERT_EQ(missing.failures.size(), 1U);
+  EXPECT_EQ(missing.failures[0].error.code, ErrorCode::cannotOpenFile);
+}
+
+TEST(Writing, ComesBackInEveryForm) {
+  const Reading reading = readCertificates(certificateNamed("b") + certificateNamed("a"));
+  const std::vector<Certificate>& both = reading.certificates;
+  ASSERT_EQ(both.size(), 2U);
+  EXPECT_EQ(readCertificates(toPem(both)).certificates, both);
+  EXPECT_EQ(readCertificates(toP7b(both)).certificates, both);
+  const std::vector<Certificate> many(100, both[0]);
+  const Octets bundle = toP7b(many);
+  EXPECT_EQ(readCertificates(bundle).certificates, many);
+  // The library's own reader of bundles takes it too.
+  SystemCerts store;
+  LogNull log;
+  VelmoraX509 first;
+  EXPECT_TRUE(first.loadX509DerAlt(reinterpret_cast<const unsigned char*>(bundle.data()),
+                                   static_cast<unsigned>(bundle.size()), &store, log));
+  EXPECT_EQ(certificatesOf(store).certificates, std::vector<Certificate>(1, both[0]));
+}
+
+TEST(Crossing, KeepsTheOctets) {
+  const Reading reading = readCertificates(certificateNamed("a"));
+  const RefOwner<VelmoraX509> object = objectOf(reading.certificates.at(0));
+  ASSERT_TRUE(object);
+  const Result<Certificate> back = certificateOf(*object);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, reading.certificates[0]);
+  const RefOwner<VelmoraX509> empty = VelmoraX509::createOwnedX509();
+  EXPECT_EQ(certificateOf(*empty).error().code, ErrorCode::notAsn1);
+}
+
+}  // namespace
+}  // namespace velmora::test
